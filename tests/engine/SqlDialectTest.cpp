@@ -12,7 +12,8 @@ TEST(SqlDialect, RewritesPlaceholdersBracketsAndNullSafeComparisonsOnlyOutsideQu
 {
     const ServerSql plain = ToServerSql(QStringLiteral("SELECT [To.displayname] FROM t WHERE a = ? AND b = ?"));
     EXPECT_EQ(plain.parameters, 2);
-    EXPECT_TRUE(plain.text.contains(QStringLiteral("\"To.displayname\"")));
+    // Names compare without case on the file; the server's are in lower case.
+    EXPECT_TRUE(plain.text.contains(QStringLiteral("\"to.displayname\"")));
     EXPECT_TRUE(plain.text.contains(QStringLiteral("a = $1 AND b = $2")));
 
     // Question marks and brackets in texts, quoted names and comments stay as they are.
@@ -21,6 +22,8 @@ TEST(SqlDialect, RewritesPlaceholdersBracketsAndNullSafeComparisonsOnlyOutsideQu
     EXPECT_EQ(quoted.parameters, 1);
     EXPECT_TRUE(quoted.text.contains(QStringLiteral("'why? [x] it''s ?'")));
     EXPECT_TRUE(quoted.text.contains(QStringLiteral("\"odd?\"")));
+    EXPECT_EQ(ToServerSql(QStringLiteral("SELECT \"UserId\", [Name] FROM t")).text,
+              QStringLiteral("SELECT \"userid\", \"name\" FROM t"));
     EXPECT_TRUE(quoted.text.contains(QStringLiteral("-- is ? [y]\n")));
     EXPECT_TRUE(quoted.text.contains(QStringLiteral("/* ? */")));
     EXPECT_TRUE(quoted.text.endsWith(QStringLiteral("c = $1")));
@@ -30,6 +33,9 @@ TEST(SqlDialect, RewritesPlaceholdersBracketsAndNullSafeComparisonsOnlyOutsideQu
     EXPECT_EQ(nullSafe.parameters, 4);
     EXPECT_TRUE(nullSafe.text.contains(QStringLiteral("\"b\" IS NOT DISTINCT FROM $3")));
     EXPECT_TRUE(nullSafe.text.contains(QStringLiteral("c IS DISTINCT FROM $4")));
+    const ServerSql numbered = ToServerSql(QStringLiteral("UPDATE t SET s = ?1 WHERE k = ?2 AND s IS NOT ?1"));
+    EXPECT_EQ(numbered.parameters, 2);
+    EXPECT_EQ(numbered.text, QStringLiteral("UPDATE t SET s = $1 WHERE k = $2 AND s IS DISTINCT FROM $1"));
     // IS NULL and a column named "this" are no parameter comparisons.
     EXPECT_EQ(ToServerSql(QStringLiteral("SELECT this FROM t WHERE x IS NULL AND y = ?")).text,
               QStringLiteral("SELECT this FROM t WHERE x IS NULL AND y = $1"));
@@ -55,6 +61,14 @@ TEST(SqlDialect, ServerNamesAndTheirDisplayWithoutCredentials)
     EXPECT_FALSE(shown.contains(QStringLiteral("anna")));
     EXPECT_TRUE(shown.contains(QStringLiteral("dbhost:5433/team")));
     EXPECT_TRUE(shown.contains(QStringLiteral("sslmode=require")));
+    EXPECT_EQ(ServerDatabaseName(QStringLiteral("postgresql://anna:secret@dbhost/team")), QStringLiteral("team"));
+    EXPECT_EQ(ServerDatabaseName(QStringLiteral("postgresql:///x?dbname=team&host=/run/pg")), QStringLiteral("team"));
+    const QString remembered =
+        ServerUriWithoutPassword(QStringLiteral("postgresql://anna:secret@dbhost/team?password=x2&sslmode=require"));
+    EXPECT_FALSE(remembered.contains(QStringLiteral("secret")));
+    EXPECT_FALSE(remembered.contains(QStringLiteral("x2")));
+    EXPECT_TRUE(remembered.startsWith(QStringLiteral("postgresql://anna@dbhost/team")));
+    EXPECT_EQ(DisplayNameOfDatabase(QStringLiteral("/share/team.defl")), QStringLiteral("/share/team.defl"));
 }
 
 TEST(SqlDialect, ServerFailuresMapToTheStatusesTheProgramTellsApart)
