@@ -7,6 +7,7 @@
 #include "engine/Connection.h"
 #include "engine/EngineStatus.h"
 #include "store/DatabaseAccess.h"
+#include "support/PgServer.h"
 #include "support/ScriptedUserInterface.h"
 #include "support/TempFolder.h"
 #include "support/TestDatabase.h"
@@ -333,4 +334,30 @@ TEST_F(OpenDatabaseTest, AReadOnlyFileOrFolderIsNamedAsSuch)
         EXPECT_TRUE(reported.contains(QStringLiteral("read-only"))) << reported.toStdString();
         EXPECT_FALSE(reported.contains(QStringLiteral("0x"))) << reported.toStdString();
     }
+}
+
+TEST_F(OpenDatabaseTest, AServerIsNamedWithoutItsPasswordAndAnOlderOneIsNotOfferedAConversionQuestion)
+{
+    // Nothing listens on port 1: the connection is refused at once.
+    const QString unreachable = QStringLiteral("postgresql://ann:secret@127.0.0.1:1/team");
+    ui.ExpectRetry(RetryAnswer::Cancel);
+    ui.ExpectMessage(129);
+    ExpectDialogAnswering(std::nullopt);
+    EXPECT_FALSE(OpenDatabase(access, unreachable, actions, state));
+    ASSERT_EQ(1u, ui.messages.size());
+    EXPECT_FALSE(ui.messages[0].text.contains(QStringLiteral("secret"))) << ui.messages[0].text.toStdString();
+    ui.VerifyAllUsed();
+
+    SERVER_DATABASE_OR_SKIP(uri);
+    CreateCurrentDatabase(uri);
+    {
+        engine::Connection server;
+        ASSERT_EQ(server.Open(uri), engine::kOk);
+        ASSERT_EQ(server.Execute(QStringLiteral("UPDATE versiontable SET dbversion = 12")), engine::kOk);
+    }
+    OpenState fresh;
+    ExpectDialogAnswering(std::nullopt);
+    EXPECT_FALSE(OpenDatabase(access, uri, actions, fresh));
+    EXPECT_EQ(actions.converted, std::vector<QString>{uri}) << "the administration says why it is not converted";
+    ui.VerifyAllUsed();
 }
